@@ -4,6 +4,7 @@
 
 #include "Users.h"
 #include "db/IBQuery.h"
+#include "ui/PageControl.h"
 #include "ui/Prompter.h"
 #include "ui/StdCtrls.h"
 
@@ -46,6 +47,18 @@ void TFormMain::CopyProfile(qint32 ProfileId) {
     Prompter::current().message(QStringLiteral("Привилегии администратора копировать нельзя"));
     return;
   }
+
+  // The rows go by with no event between them, so nothing could be seen of
+  // them: the page's widgets are not asked to repaint on every tick and move,
+  // and the page is painted once, with the rows as the copy left them.
+  struct HeldUpdates {
+    QWidget* page;
+    const bool held = page->updatesEnabled();
+    ~HeldUpdates() {
+      if (held) page->setUpdatesEnabled(true);
+    }
+  } updates{Dorvik};
+  if (updates.held) Dorvik->setUpdatesEnabled(false);
 
   // Opening the profile's list reloads the page's current row: a change made
   // there is written first, or its mask would be lost.

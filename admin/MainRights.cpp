@@ -219,10 +219,9 @@ void TFormMain::ChangeRight(TCheckBox* Box, const QString& Right) {
       return Exception(QStringLiteral("Недопустимое имя объекта или пользователя: \"%1\"")
                            .arg(QString(name).replace(QRegularExpression(QStringLiteral(" +$")), QString())));
     };
-    for (const QString& name : {objectName, account})
-      if (!isPlainLogin(name)) throw refuse(name);
+    if (!isPlainLogin(objectName)) throw refuse(objectName);
     if (account != checkedAccount_) {
-      if (isRoleName(account)) throw refuse(account);
+      if (!isPlainLogin(account) || isRoleName(account)) throw refuse(account);
       checkedAccount_ = account;
     }
     lockRightsRow();

@@ -5,12 +5,14 @@
 QString TIBQuery::sqlText() const { return SqlText::join(SQL); }
 
 TParams& TIBQuery::params() {
+  if (SQL == parsedLines_ && !parsedLines_.isEmpty()) return params_;  // shared lines compare at once
   const QString text = sqlText();
   if (text != parsedText_) {
     parsed_ = SqlText::parseParams(text);
     params_.setNames(parsed_.names);
     parsedText_ = text;
   }
+  parsedLines_ = SQL;
   return params_;
 }
 

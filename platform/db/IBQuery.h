@@ -27,6 +27,7 @@ class TIBQuery : public TIBCustomDataSet {
 
  private:
   TParams params_;
+  QStringList parsedLines_;  // SQL as last parsed: unchanged lines are not joined again
   QString parsedText_;
   SqlText::Parsed parsed_;  // of parsedText_
 };

@@ -176,6 +176,7 @@ void expectCopyEnded() {
   EXPECT_EQ(FormMain->editedMask, FormMain->grantedMask);
   EXPECT_TRUE(FormMain->IBTrans->inTransaction());
   EXPECT_TRUE(FormMain->PageControl1->isVisibleTo(FormMain));
+  EXPECT_TRUE(FormMain->Dorvik->updatesEnabled());  // painted again once the copy is over
 }
 
 }  // namespace
@@ -337,6 +338,7 @@ TEST_F(ProfileTest, ARefusedStatementStopsTheCopyAndTheNextCopyStartsAfresh) {
 
   // ZAKAZ, CLIENT_ITOG, CLIENT, KURS copied; NO_SUCH_TABLE refused; the rest left.
   EXPECT_EQ(currentObject(), QStringLiteral("NO_SUCH_TABLE"));
+  EXPECT_TRUE(FormMain->Dorvik->updatesEnabled());
   EXPECT_EQ(ticked(), 0);
   EXPECT_EQ(FormMain->editedMask, 0);
   EXPECT_FALSE(FormMain->IBqCopyPriv->active());
