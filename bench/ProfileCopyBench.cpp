@@ -30,7 +30,7 @@ const Right kRights[] = {{1, "SELECT"}, {2, "INSERT"}, {4, "DELETE"}, {8, "UPDAT
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int runs = bench::runsFromArguments(argc, argv, 5);
+  const int runs = bench::runsFromArguments(argc, argv, 9);
   try {
     std::printf("profile_copy_bench: preparing %d objects...\n", kObjects);
     std::fflush(stdout);

@@ -6,7 +6,7 @@
 // interleaved; the driver prints the medians, their ratio and each side's
 // peak memory.
 //
-//   startup_bench [runs]                  the driver (default 21 runs of each)
+//   startup_bench [runs]                  the driver (default 41 runs of each)
 //   startup_bench --product <folder> <fd> one start of dorvik in the folder
 //   startup_bare <database> <user> <password> <fd>
 //
@@ -253,7 +253,7 @@ int driver(int runs, const std::string& self) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--product")
     return productChild(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
-  int runs = 21;
+  int runs = 41;
   if (argc == 2) runs = std::max(1, std::atoi(argv[1]));
   QCoreApplication core(argc, argv);
   try {
